@@ -1,0 +1,12 @@
+// The commands the page can call, one file each; dispatch_command picks one.
+#pragma once
+
+#include "shell/call.h"
+
+namespace qa {
+
+// Answered within the call, on the thread that delivers it.
+void dev_start(Invoke& call);
+void files_exist(Invoke& call);
+
+}  // namespace qa

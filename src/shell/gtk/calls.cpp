@@ -1,0 +1,44 @@
+// Routing a page's call: "plugin:{name}|{command}" to a plug-in (the event
+// plug-in is the shell's own), every other name to the app's command handler.
+#include "shell/args.h"
+#include "shell/gtk/gtk_app.h"
+
+namespace qa::gtk {
+
+void GtkApp::handle_call(Invoke& call, Window& from) {
+    const std::string name = call.command;
+    bool taken = false;
+    if (std::string_view(name).starts_with("plugin:")) {
+        std::string_view rest = std::string_view(name).substr(7);
+        if (auto bar = rest.find('|'); bar != rest.npos) {
+            std::string_view plugin = rest.substr(0, bar), command = rest.substr(bar + 1);
+            if (plugin == "event") {
+                taken = handle_event_plugin(call, command, from);
+            } else {
+                for (auto& p : plugins_)
+                    if (p->name() == plugin) taken = p->handle(call, command);
+            }
+        }
+    } else if (handler_) {
+        taken = handler_(call);
+    }
+    if (!taken) call.answer.error("Command " + name + " not found");
+}
+
+bool GtkApp::handle_event_plugin(Invoke& call, std::string_view command, Window& from) {
+    if (command != "listen" && command != "unlisten") return false;
+    auto event = arg_string(call, "event");
+    if (!event) return call.answer.error(event.error()), true;
+    auto id = arg_value(call, command == "listen" ? "handler" : "eventId");
+    if (!id) return call.answer.error(id.error()), true;
+
+    if (command == "listen") {
+        from.listened_events.insert(*event);
+    } else if (auto it = from.listened_events.find(*event); it != from.listened_events.end()) {
+        from.listened_events.erase(it);
+    }
+    call.answer.json_text(compact_json(**id));
+    return true;
+}
+
+}  // namespace qa::gtk
