@@ -5,6 +5,7 @@
 
 #include "shell/fault.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/payload.h"
 
 namespace qa::gtk {
 
@@ -119,16 +120,9 @@ void handle_bridge_request(GtkApp& app, WebKitURISchemeRequest* request) {
     call.command = name;
     g_free(name);
 
-    std::string body = read_body(request);
-    if (header(request, "Content-Type").starts_with("application/octet-stream")) {
-        call.payload = Bytes(body.begin(), body.end());
-    } else {
-        try {
-            call.payload = body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body);
-        } catch (const nlohmann::json::exception& e) {
-            return refuse(request, 400, std::string("the call's arguments are not valid JSON: ") + e.what());
-        }
-    }
+    auto payload = parse_payload(header(request, "Content-Type"), read_body(request));
+    if (!payload) return refuse(request, 400, payload.error());
+    call.payload = std::move(*payload);
     call.answer = Answer(std::make_unique<GtkResponder>(request));
     call.app = &app;
     try {
