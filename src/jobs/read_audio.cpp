@@ -67,7 +67,7 @@ asio::awaitable<void> read_audio_task(Invoke call) {
     auto path = arg_string(call, "path");
     if (!path) co_return call.answer.error(path.error());
     if (!is_audio_file(*path)) co_return call.answer.error("Not an audio file");
-    auto bytes = co_await on_blocking([p = *path] { return read_audio_file(p); });
+    auto bytes = co_await on_blocking([&path] { return read_audio_file(*path); });
     if (!bytes) co_return call.answer.error(bytes.error());
     call.answer.bytes(std::move(*bytes));
 }

@@ -33,6 +33,9 @@ private:
 void spawn_task(asio::awaitable<void> task);
 
 // Runs f on the blocking pool and resumes the awaiting task with its result.
+// Capture by reference: the awaiting frame outlives the work, and GCC 12
+// destroys a lambda temporary that holds by-value captures twice when it sits
+// inside a co_await expression.
 template <class F>
 auto on_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include "fake_app.h"
 
 namespace qa {
 namespace {
@@ -85,6 +88,31 @@ TEST_F(ReadAudio, FollowsLinksToRegularFiles) {
     auto r = read_audio_file((dir / "link.wav").string());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, (Bytes{'a', 'a', 'a'}));
+}
+
+}  // namespace
+}  // namespace qa
+
+namespace qa {
+namespace {
+
+TEST_F(ReadAudio, CommandAnswersBytesOrMessage) {
+    struct Case {
+        std::string path;
+        testing::Answered::Kind kind;
+        std::string error;
+    } cases[] = {
+        {file("ok.wav", 4), testing::Answered::Bytes, ""},
+        {(dir / "notes.txt").string(), testing::Answered::Error, R"("Not an audio file")"},
+    };
+    for (auto& c : cases) {
+        testing::TestCall t("read_audio", nlohmann::json{{"path", c.path}});
+        read_audio(t.call);
+        for (int i = 0; i < 500 && t.answered->kind == testing::Answered::None; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(t.answered->kind, c.kind) << c.path;
+        EXPECT_EQ(t.answered->text, c.error);
+    }
 }
 
 }  // namespace
