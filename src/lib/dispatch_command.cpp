@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "analyze/analyze_audio.h"
 #include "jobs/read_audio.h"
 #include "jobs/run_job.h"
 #include "lib/commands.h"
@@ -39,6 +40,7 @@ bool dispatch_command(Invoke& call) {
             return false;
         case 13:
             if (name == "is_audio_file") return take(call, is_audio_file_command);
+            if (name == "analyze_audio") return take(call, analyze_audio);
             return false;
         default:
             return false;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fake_app.h"
 
@@ -69,6 +70,36 @@ TEST_F(FilesExist, RefusesAListWithANumber) {
     EXPECT_EQ(t.answered->kind, Answered::Error);
     EXPECT_EQ(t.answered->text,
               R"("invalid args `paths` for command `files_exist`: invalid type: integer `1`, expected a string")");
+}
+
+}  // namespace
+}  // namespace qa
+
+namespace qa {
+namespace {
+
+TEST(DispatchCommand, TakesEveryCommandOfTheAppWhoseTaskReadsItsOwnArguments) {
+    struct Case {
+        const char* name;
+        const char* error;  // for a call without arguments; empty when it has none
+    } cases[] = {
+        {"run_job", "invalid args `id` for command `run_job`: command run_job missing required key id"},
+        {"stop_job", "invalid args `id` for command `stop_job`: command stop_job missing required key id"},
+        {"read_audio", "invalid args `path` for command `read_audio`: command read_audio missing required key path"},
+        {"files_exist", "invalid args `paths` for command `files_exist`: command files_exist missing required key paths"},
+        {"is_audio_file",
+         "invalid args `path` for command `is_audio_file`: command is_audio_file missing required key path"},
+        {"analyze_audio",
+         "invalid args `path` for command `analyze_audio`: command analyze_audio missing required key path"},
+    };
+    for (const auto& c : cases) {
+        testing::TestCall t(c.name, nlohmann::json::object());
+        ASSERT_TRUE(dispatch_command(t.call)) << c.name;
+        for (int i = 0; i < 500 && t.answered->kind == testing::Answered::None; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(t.answered->kind, testing::Answered::Error) << c.name;
+        EXPECT_EQ(t.answered->text, compact_json(nlohmann::json(c.error)));
+    }
 }
 
 }  // namespace
