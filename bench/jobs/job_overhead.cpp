@@ -3,6 +3,7 @@
 //
 // Build: cmake --build build --target job_overhead_bench
 // Run:   build/bench/job_overhead_bench [runs]
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ int run(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        // The progress report goes to standard output; a job reads it, here nobody does.
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
         execv(args[0], args.data());
         _exit(127);
     }
