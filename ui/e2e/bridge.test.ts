@@ -32,7 +32,7 @@ describe("the embedded page", () => {
       `return {
          script: document.querySelector('script[type=module]').getAttribute('src'),
          sheets: document.styleSheets.length,
-         heading: document.querySelector('#root').textContent,
+         heading: document.querySelector('#root .title')?.textContent,
        }`,
     );
     expect(loaded.script).toMatch(/^\/assets\/index-[\w-]+\.js$/);

@@ -1,5 +1,5 @@
 // Drives the real app window through WebKitWebDriver.
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { createServer } from "node:net";
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
@@ -89,14 +89,43 @@ export async function startApp(binary = APP, env: Record<string, string> = {}): 
         return r.ok as T;
       },
       async close() {
+        const apps = childrenOf(server.pid);
         await withTimeout(driver.quit(), 10_000, "closing the session").catch(() => {});
         server.kill();
+        // The next test may reuse the same data folder: let this app end first.
+        await waitForExit(apps, 5_000);
       },
     };
   } catch (e) {
     server.kill();
     throw e;
   }
+}
+
+function childrenOf(pid: number | undefined): number[] {
+  if (pid === undefined) return [];
+  try {
+    return execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" })
+      .split("\n")
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+async function waitForExit(pids: number[], ms: number) {
+  const alive = (pid: number) => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const end = Date.now() + ms;
+  while (pids.some(alive) && Date.now() < end) await new Promise((r) => setTimeout(r, 25));
+  for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
 }
 
 async function waitForPage(driver: WebDriver) {
