@@ -36,6 +36,8 @@ asio::awaitable<void> run_job_task(Invoke call, JobRequest job) {
     auto outputs = co_await execute_job(*call.app, std::move(job), std::move(env));
     stop_requests().clear_stop(id);
     if (!outputs) co_return call.answer.error(outputs.error());
+    // The page plays the results through the asset scheme.
+    for (const std::string& path : *outputs) call.app->allow_asset(path);
     call.answer.json(ordered_json(*outputs));
 }
 

@@ -52,6 +52,10 @@ Context build_app_context(EmbeddedAssets embedded_files) {
         .package_name = package.at("packageName").get<std::string>(),
     };
 
+    auto permissions = Permissions::from_table(nlohmann::json::parse(permissions_json()));
+    if (!permissions) fault(permissions.error());
+    ctx.permissions = std::move(*permissions);
+
     ctx.icon = Icon{.width = 32, .height = 32, .rgba = default_window_icon_rgba()};
     if (ctx.icon.rgba.size() != 32 * 32 * 4) fault("the window icon is not 32 x 32 RGBA");
     return ctx;

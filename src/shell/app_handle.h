@@ -17,6 +17,10 @@ public:
     // called from any thread, and pages receive events in the order sent.
     virtual void emit(std::string_view event, std::string json_payload) = 0;
 
+    // Lets the page load this exact file through the asset scheme (a run's
+    // output, for example); the scope only grows. May be called from any thread.
+    virtual void allow_asset(std::string path) = 0;
+
     // State that a plug-in manages, looked up by its type; null when absent.
     template <class T>
     std::shared_ptr<T> state() {

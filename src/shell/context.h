@@ -1,5 +1,6 @@
 // The application context the shell is built from: configuration, package
-// information, window icon and the embedded front-end files.
+// information, window icon, the window's permissions and the embedded
+// front-end files.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/permissions.h"
 
 namespace qa {
 
@@ -60,6 +63,7 @@ struct Context {
     std::map<std::string, nlohmann::json> plugin_settings;
     EmbeddedAssets assets;
     PackageInfo package;
+    Permissions permissions;
     Icon icon;
 };
 

@@ -1,4 +1,5 @@
-// A headless stand-in for the shell: records emitted events and answers.
+// A headless stand-in for the shell: records emitted events, the paths added
+// to the asset scope, and answers.
 #pragma once
 
 #include <map>
@@ -23,6 +24,14 @@ public:
         std::lock_guard lock(mu_);
         return events_;
     }
+    void allow_asset(std::string path) override {
+        std::lock_guard lock(mu_);
+        assets_.push_back(std::move(path));
+    }
+    std::vector<std::string> allowed_assets() {
+        std::lock_guard lock(mu_);
+        return assets_;
+    }
 
 protected:
     std::shared_ptr<void> find_state(std::type_index type) override {
@@ -38,6 +47,7 @@ protected:
 private:
     std::mutex mu_;
     std::vector<std::pair<std::string, std::string>> events_;
+    std::vector<std::string> assets_;
     std::map<std::type_index, std::shared_ptr<void>> state_;
 };
 

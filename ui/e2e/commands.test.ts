@@ -121,8 +121,9 @@ describe("read_audio", () => {
     writeFileSync(path, Buffer.from([0, 1, 2, 250, 255]));
     const got = await app.driver.executeAsyncScript<{ isBuffer: boolean; bytes: number[] }>(
       `const [path, done] = arguments;
-       window.__shell__.invoke("read_audio", { path }).then((b) =>
-         done({ isBuffer: b instanceof ArrayBuffer, bytes: [...new Uint8Array(b)] }));`,
+       window.__shell__.invoke("read_audio", { path }).then(
+         (b) => done({ isBuffer: b instanceof ArrayBuffer, bytes: [...new Uint8Array(b)] }),
+         (e) => done({ error: String(e) }));`,
       path,
     );
     expect(got).toEqual({ isBuffer: true, bytes: [0, 1, 2, 250, 255] });
@@ -133,5 +134,30 @@ describe("read_audio", () => {
     expect(await failure("read_audio", { path: join(dir, "gone.wav") })).toBe(
       "Cannot read file: No such file or directory (os error 2)",
     );
+  });
+});
+
+describe("analyze_audio", () => {
+  it("answers the sound picture's record for a file", async () => {
+    const path = join(dir, "tone-for-picture.wav");
+    execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-y", path]);
+    const got = await app.driver.executeAsyncScript<{ keys: string[]; record: Record<string, unknown> }>(
+      `const [path, done] = arguments;
+       window.__shell__.invoke("analyze_audio", { path }).then((r) => done({ keys: Object.keys(r), record: r }));`,
+      path,
+    );
+    expect(got.keys).toEqual(["duration", "steps", "bins", "step_seconds", "spectrogram", "peaks"]);
+    const r = got.record as { duration: number; steps: number; bins: number; step_seconds: number; spectrogram: string; peaks: number[] };
+    expect(r.duration).toBe(3);
+    expect(r.bins).toBe(128);
+    expect(r.step_seconds).toBe(0.008);
+    expect(r.peaks).toHaveLength(r.steps);
+    expect(atob(r.spectrogram).length).toBe(r.steps * 128);
+  });
+
+  it("answers the probe's message for a file that is not media", async () => {
+    const path = join(dir, "not-media.wav");
+    writeFileSync(path, "plain text");
+    expect(await failure("analyze_audio", { path })).toBe("Could not read the file length");
   });
 });

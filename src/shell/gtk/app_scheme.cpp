@@ -7,6 +7,7 @@
 
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/guard.h"
 
 namespace qa::gtk {
 
@@ -57,11 +58,13 @@ void serve_file(const GtkApp& app, WebKitURISchemeRequest* request, std::string 
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto& app = *static_cast<GtkApp*>(data);
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    constexpr std::string_view ipc = "/__ipc__/";
-    if (path.starts_with(ipc)) return handle_bridge_request(app, request);
-    serve_file(app, request, path);
+    guarded("the app scheme", [&] {
+        auto& app = *static_cast<GtkApp*>(data);
+        std::string path = webkit_uri_scheme_request_get_path(request);
+        constexpr std::string_view ipc = "/__ipc__/";
+        if (path.starts_with(ipc)) return handle_bridge_request(app, request);
+        serve_file(app, request, path);
+    });
 }
 
 }  // namespace

@@ -17,9 +17,15 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* type, GBy
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     webkit_uri_scheme_response_set_content_type(response, type);
+    // The headers replace the response's own, content type included.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_set_content_type(headers, type, nullptr);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", APP_ORIGIN);
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    // WebKit may sniff the content type of a raw answer, so its kind travels
+    // in a header of our own.
+    soup_message_headers_append(headers, "X-Shell-Answer",
+                                std::string_view(type) == "application/octet-stream" ? "bytes" : "json");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -93,23 +99,27 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
     return v ? v : "";
 }
 
-// Only the app's own pages, holding this launch's key, reach the commands.
-bool from_own_page(GtkApp& app, WebKitURISchemeRequest* request, Window*& window) {
-    window = app.window_of(webkit_uri_scheme_request_get_web_view(request));
-    if (!window) return false;
-    const char* page = webkit_web_view_get_uri(window->view);
+// Only our windows' pages, holding this launch's key, reach the bridge at all.
+Window* calling_window(GtkApp& app, WebKitURISchemeRequest* request) {
+    Window* window = app.window_of(webkit_uri_scheme_request_get_web_view(request));
+    if (!window || header(request, "X-Shell-Key") != app.bridge_key()) return nullptr;
+    return window;
+}
+
+// The app's own pages: the window shows one, and the call comes from its origin.
+bool from_app_page(WebKitURISchemeRequest* request, const Window& window) {
+    const char* page = webkit_web_view_get_uri(window.view);
     const std::string own = std::string(APP_ORIGIN) + "/";
     if (!page || !std::string_view(page).starts_with(own)) return false;
     std::string origin = header(request, "Origin");
-    if (!origin.empty() && origin != APP_ORIGIN) return false;
-    return header(request, "X-Shell-Key") == app.bridge_key();
+    return origin.empty() || origin == APP_ORIGIN;
 }
 
 }  // namespace
 
 void handle_bridge_request(GtkApp& app, WebKitURISchemeRequest* request) {
-    Window* window = nullptr;
-    if (!from_own_page(app, request, window)) return refuse(request, 403, "this page may not call the app");
+    Window* window = calling_window(app, request);
+    if (!window) return refuse(request, 403, "this page may not call the app");
     if (std::string_view(webkit_uri_scheme_request_get_http_method(request)) != "POST")
         return refuse(request, 405, "calls must be POST requests");
 
@@ -119,6 +129,10 @@ void handle_bridge_request(GtkApp& app, WebKitURISchemeRequest* request) {
     Invoke call;
     call.command = name;
     g_free(name);
+    // Plug-in calls from elsewhere get the grants' refusal; the system's own
+    // commands are for the app's pages only.
+    const bool own = from_app_page(request, *window);
+    if (!own && !call.command.starts_with("plugin:")) return refuse(request, 403, "this page may not call the app");
 
     auto payload = parse_payload(header(request, "Content-Type"), read_body(request));
     if (!payload) return refuse(request, 400, payload.error());
@@ -126,7 +140,7 @@ void handle_bridge_request(GtkApp& app, WebKitURISchemeRequest* request) {
     call.answer = Answer(std::make_unique<GtkResponder>(request));
     call.app = &app;
     try {
-        app.handle_call(call, *window);
+        app.handle_call(call, *window, own);
     } catch (const std::exception& e) {
         fault(std::string("a command threw: ") + e.what());
     }

@@ -7,7 +7,10 @@
 #include <iterator>
 
 #include "shell/gtk/app_scheme.h"
+#include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/automation.h"
+#include "shell/gtk/drop.h"
+#include "shell/gtk/navigation.h"
 #include "shell/gtk/page_script.h"
 #include "shell/fault.h"
 
@@ -71,6 +74,7 @@ GtkApp::GtkApp(Context context, std::vector<std::unique_ptr<Plugin>> plugins, Co
     g_object_unref(data);
 
     register_app_scheme(*this, web_context_);
+    register_asset_scheme(*this, web_context_);
     if (automation_) allow_automation(*this, web_context_);
 }
 
@@ -113,6 +117,8 @@ Result<void> GtkApp::create_window(const WindowConfig& config) {
                                            automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     if (!w->view) return fail("the web view of window " + config.label + " could not be created");
+    keep_on_app_pages(w->view);
+    deliver_file_drops(*this, w->view);
 
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w->window), config.title.c_str());
@@ -174,6 +180,12 @@ int GtkApp::run() {
         this, nullptr);
     gtk_main();
     return 0;
+}
+
+GtkApp& gtk_app(AppHandle& app) {
+    auto* gtk = dynamic_cast<GtkApp*>(&app);
+    if (!gtk) fault("a shell plug-in runs outside the GTK shell");
+    return *gtk;
 }
 
 std::shared_ptr<void> GtkApp::find_state(std::type_index type) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/asset_scope.h"
 #include "shell/builder.h"
 
 namespace qa::gtk {
@@ -36,13 +37,20 @@ public:
     Result<void> register_plugin(std::unique_ptr<Plugin> plugin) override;
     int run() override;
     void emit(std::string_view event, std::string json_payload) override;
+    void allow_asset(std::string path) override { asset_scope_.allow(std::move(path)); }
 
-    // The bridge's entry: a call from a page of one of our windows.
-    void handle_call(Invoke& call, Window& from);
+    // The bridge's entry: a call from one of our windows. from_app_page tells
+    // whether the calling page is one of the app's own.
+    void handle_call(Invoke& call, Window& from, bool from_app_page);
     Window* window_of(WebKitWebView* view);
     WebKitWebView* first_view() const { return windows_.empty() ? nullptr : windows_.front()->view; }
+    // The parent for dialogs: the app has one window.
+    GtkWindow* main_window() const {
+        return windows_.empty() || !windows_.front()->window ? nullptr : GTK_WINDOW(windows_.front()->window);
+    }
     const Context& context() const { return context_; }
     const std::string& bridge_key() const { return bridge_key_; }
+    const AssetScope& asset_scope() const { return asset_scope_; }
 
 protected:
     std::shared_ptr<void> find_state(std::type_index type) override;
@@ -51,7 +59,10 @@ protected:
 private:
     Result<void> create_window(const WindowConfig& config);
     Result<void> initialize(Plugin& plugin);
+    bool is_known_plugin(std::string_view name) const;
     bool handle_event_plugin(Invoke& call, std::string_view command, Window& from);
+    bool handle_app_plugin(Invoke& call, std::string_view command);
+    bool handle_window_plugin(Invoke& call, std::string_view command);
     void flush_events();
 
     Context context_;
@@ -60,6 +71,8 @@ private:
     SetupHook setup_;
     std::string bridge_key_;
     bool automation_ = false;
+
+    AssetScope asset_scope_;
 
     WebKitWebContext* web_context_ = nullptr;
     std::vector<std::unique_ptr<Window>> windows_;
@@ -72,5 +85,8 @@ private:
     bool flush_scheduled_ = false;
     int next_listener_ = 1;
 };
+
+// The shell's own plug-ins reach the GTK side of the app they are part of.
+GtkApp& gtk_app(AppHandle& app);
 
 }  // namespace qa::gtk

@@ -8,6 +8,8 @@ namespace {
 
 // The bridge object. Calls go to the app's own scheme as POST requests whose
 // body is the JSON argument object (or raw bytes), with the per-launch key.
+// Events named on listen() arrive through __deliver; the shell's own are
+// "drag-enter", "drag-over", "drag-drop" and "drag-leave" (see drop.h).
 constexpr const char* SCRIPT = R"js(
 (() => {
   const KEY = "@KEY@";
@@ -24,8 +26,7 @@ constexpr const char* SCRIPT = R"js(
       },
       body: raw ? args : JSON.stringify(args === undefined ? {} : args),
     });
-    const type = res.headers.get("Content-Type") || "";
-    if (type.startsWith("application/octet-stream")) {
+    if (res.headers.get("X-Shell-Answer") === "bytes") {
       if (res.ok) return await res.arrayBuffer();
       throw new Error("unexpected bytes in an error answer");
     }
@@ -56,8 +57,13 @@ constexpr const char* SCRIPT = R"js(
     }
   }
 
+  // The URL under which the asset scheme serves a local file in its scope.
+  function convertFileSrc(path) {
+    return "asset://localhost/" + encodeURIComponent(path);
+  }
+
   Object.defineProperty(window, "__shell__", {
-    value: Object.freeze({ invoke, listen, __deliver: deliver }),
+    value: Object.freeze({ invoke, listen, convertFileSrc, __deliver: deliver }),
     writable: false,
     configurable: false,
   });

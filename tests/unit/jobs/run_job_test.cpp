@@ -151,6 +151,7 @@ TEST_F(RunJob, ASplitAnswersEveryPartFirstPartFirst) {
     json expected = json::array();
     for (int i = 1; i <= 4; ++i) expected.push_back((out / ("song-part" + std::to_string(i) + ".wav")).string());
     EXPECT_EQ(a.text, expected.dump());
+    EXPECT_EQ(json(app.allowed_assets()), expected) << "the page may play every reported output";
 }
 
 TEST_F(RunJob, AnEarlierStopDoesNotStopTheJob) {
