@@ -2,7 +2,7 @@
 // the root element (the style sheet reads them) and as the native window theme.
 // The inline script in index.html applies the stored look before the first
 // paint by the same rules; keep the two in step.
-import { inShell, invoke } from "./shell";
+import { inShell, setWindowTheme } from "./shell";
 
 export const STYLES = [
   { id: "mac", label: "macOS" },
@@ -70,7 +70,7 @@ export function applyAppearance(appearance: Appearance): void {
   if (!inShell) return;
   // null lets the window follow the desktop, so Auto keeps tracking it natively.
   const value = appearance.scheme === "system" ? null : scheme === "light" ? "light" : "dark";
-  invoke("plugin:window|set_theme", { value }).catch((e: unknown) =>
+  setWindowTheme(value).catch((e: unknown) =>
     console.warn("setting the window theme failed:", e),
   );
 }

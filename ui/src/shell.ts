@@ -62,3 +62,46 @@ export function listen<T>(event: string, handler: (event: ShellEvent<T>) => void
 export function convertFileSrc(path: string): string {
   return bridge?.convertFileSrc?.(path) ?? "asset://localhost/" + encodeURIComponent(path);
 }
+
+// The shell's plug-in calls, with their argument shapes in this one place.
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  multiple?: boolean;
+  directory?: boolean;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+/** The native open dialog: null when cancelled, else the chosen path, or with `multiple` the chosen paths. */
+export function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
+  return invoke("plugin:dialog|open", { options });
+}
+
+/** Shows the item selected in its folder in the file manager. */
+export function revealItemInDir(path: string): Promise<void> {
+  return invoke("plugin:opener|reveal_item_in_dir", { paths: [path] });
+}
+
+/** The window's native theme; null follows the desktop. */
+export function setWindowTheme(value: "light" | "dark" | null): Promise<void> {
+  return invoke("plugin:window|set_theme", { value });
+}
+
+/** A drag of files over the web view: "enter", "over", "drop" (with the full native paths) or "leave". */
+export type DragDropEvent = { type: "enter" | "over" | "leave" } | { type: "drop"; paths: string[] };
+
+/** Subscribes to the web view's drag-and-drop events; the returned function ends the subscription. */
+export function listenDragDrop(handler: (event: DragDropEvent) => void): () => void {
+  const stops = [
+    listen("drag-enter", () => handler({ type: "enter" })),
+    listen("drag-over", () => handler({ type: "over" })),
+    listen<{ paths: string[] }>("drag-drop", (e) => handler({ type: "drop", paths: e.payload.paths })),
+    listen("drag-leave", () => handler({ type: "leave" })),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
