@@ -1,11 +1,14 @@
 // Measures the time from the app's process start to the page's first paint.
-// Usage: node bench/first-paint.mjs [runs]   (needs a display, e.g. under Xvfb)
+// Usage: node bench/first-paint.mjs [runs] [--stored]   (needs a display, e.g. under Xvfb)
+// With --stored, every run starts with an appearance already in local storage
+// (macOS, dark, purple), which the page applies before its first paint.
 //
 // WebKitWebDriver starts the app; the process start comes from /proc (clock
 // ticks since boot, turned into wall time through /proc/uptime) and the first
 // paint from the page's own paint timing, both on the wall clock.
 import { spawn, execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import { resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -13,7 +16,10 @@ import { Builder, Capabilities } from "selenium-webdriver";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const app = resolve(process.env.QA_BUILD_DIR ?? resolve(here, "../../build"), "quellotone-audio");
-const runs = Number(process.argv[2] ?? 9);
+const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 9);
+const stored = process.argv.includes("--stored");
+// Each measurement series gets a data folder of its own, away from the user's.
+const dataHome = mkdtempSync(resolve(tmpdir(), "first-paint-"));
 const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 
 const freePort = () =>
@@ -34,9 +40,12 @@ function processStartEpochMs(pid) {
   return bootEpochMs + (startTicks / ticksPerSecond) * 1000;
 }
 
-async function once() {
+async function once(prepare) {
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: "ignore",
+    env: { ...process.env, XDG_DATA_HOME: dataHome },
+  });
   const url = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 200; i++) {
     try {
@@ -49,6 +58,12 @@ async function once() {
   caps.set("webkitgtk:browserOptions", { binary: app, args: ["--automation"] });
   const session = await new Builder().usingServer(url).withCapabilities(caps).build();
   try {
+    if (prepare) {
+      await session.executeScript(
+        `localStorage.setItem("quellotone.appearance", JSON.stringify({ style: "mac", scheme: "dark", accent: "purple" }))`,
+      );
+      return 0;
+    }
     const pid = Number(execFileSync("pgrep", ["-n", "-P", String(driver.pid), "-f", app]).toString().trim());
     const started = processStartEpochMs(pid);
     let painted = null;
@@ -67,9 +82,11 @@ async function once() {
   }
 }
 
+if (stored) await once(true);
 const times = [];
 for (let i = 0; i < runs; i++) times.push(await once());
 times.sort((a, b) => a - b);
 const median = times[Math.floor(times.length / 2)];
 console.log(`first paint after process start, ${runs} runs (ms): ${times.map((t) => t.toFixed(0)).join(" ")}`);
-console.log(`median ${median.toFixed(0)} ms`);
+console.log(`median ${median.toFixed(0)} ms${stored ? " (with a stored appearance)" : ""}`);
+rmSync(dataHome, { recursive: true, force: true });

@@ -15,15 +15,6 @@ afterAll(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-async function failure(cmd: string, args?: unknown): Promise<unknown> {
-  try {
-    await app.invoke(cmd, args);
-  } catch (e) {
-    return e;
-  }
-  throw new Error(`${cmd} did not fail`);
-}
-
 describe("the embedded page", () => {
   it("loads from the app's own scheme with the app's title", async () => {
     expect(await app.driver.getTitle()).toBe("Quellotone Audio");
@@ -61,7 +52,7 @@ describe("command names", () => {
   it.each(["dev_Start", "dev_start ", "files_exists", "nothing", "plugin:nothing|x"])(
     "refuses %j with the not-found text",
     async (name) => {
-      expect(await failure(name)).toBe(`Command ${name} not found`);
+      expect(await app.failure(name)).toBe(`Command ${name} not found`);
     },
   );
 });
@@ -77,13 +68,13 @@ describe("files_exist", () => {
   });
 
   it("refuses bad arguments with the reader's texts", async () => {
-    expect(await failure("files_exist", {})).toBe(
+    expect(await app.failure("files_exist", {})).toBe(
       "invalid args `paths` for command `files_exist`: command files_exist missing required key paths",
     );
-    expect(await failure("files_exist", { paths: ["a", 2] })).toBe(
+    expect(await app.failure("files_exist", { paths: ["a", 2] })).toBe(
       "invalid args `paths` for command `files_exist`: invalid type: integer `2`, expected a string",
     );
-    expect(await failure("files_exist", { paths: "a" })).toBe(
+    expect(await app.failure("files_exist", { paths: "a" })).toBe(
       'invalid args `paths` for command `files_exist`: invalid type: string "a", expected a sequence',
     );
   });

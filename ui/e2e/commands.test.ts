@@ -16,15 +16,6 @@ afterAll(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-async function failure(cmd: string, args?: unknown): Promise<unknown> {
-  try {
-    await app.invoke(cmd, args);
-  } catch (e) {
-    return e;
-  }
-  throw new Error(`${cmd} did not fail`);
-}
-
 describe("check_tools", () => {
   it("finds both sidecars next to the app", async () => {
     // The key order is only visible inside the page: WebDriver's transport reorders.
@@ -48,7 +39,7 @@ describe("is_audio_file", () => {
   });
 
   it("refuses a number path", async () => {
-    expect(await failure("is_audio_file", { path: 3 })).toBe(
+    expect(await app.failure("is_audio_file", { path: 3 })).toBe(
       "invalid args `path` for command `is_audio_file`: invalid type: integer `3`, expected a string",
     );
   });
@@ -57,7 +48,7 @@ describe("is_audio_file", () => {
 describe("stop_job", () => {
   it("answers null, also for an id no job uses", async () => {
     expect(await app.invoke("stop_job", { id: "no-such-job" })).toBeNull();
-    expect(await failure("stop_job", {})).toBe(
+    expect(await app.failure("stop_job", {})).toBe(
       "invalid args `id` for command `stop_job`: command stop_job missing required key id",
     );
   });
@@ -108,7 +99,7 @@ describe("run_job", () => {
   it("answers the reader's text for a bad action", async () => {
     writeFileSync(join(dir, "x.wav"), "");
     expect(
-      await failure("run_job", { id: "j", input: join(dir, "x.wav"), outputDir: dir, action: { kind: "Denoise" } }),
+      await app.failure("run_job", { id: "j", input: join(dir, "x.wav"), outputDir: dir, action: { kind: "Denoise" } }),
     ).toBe(
       "invalid args `action` for command `run_job`: unknown variant `Denoise`, expected one of `denoise`, `convert`, `cut`, `split`, `enhance`",
     );
@@ -130,8 +121,8 @@ describe("read_audio", () => {
   });
 
   it("refuses what is not an audio file or cannot be read", async () => {
-    expect(await failure("read_audio", { path: join(dir, "notes.txt") })).toBe("Not an audio file");
-    expect(await failure("read_audio", { path: join(dir, "gone.wav") })).toBe(
+    expect(await app.failure("read_audio", { path: join(dir, "notes.txt") })).toBe("Not an audio file");
+    expect(await app.failure("read_audio", { path: join(dir, "gone.wav") })).toBe(
       "Cannot read file: No such file or directory (os error 2)",
     );
   });
@@ -158,6 +149,6 @@ describe("analyze_audio", () => {
   it("answers the probe's message for a file that is not media", async () => {
     const path = join(dir, "not-media.wav");
     writeFileSync(path, "plain text");
-    expect(await failure("analyze_audio", { path })).toBe("Could not read the file length");
+    expect(await app.failure("analyze_audio", { path })).toBe("Could not read the file length");
   });
 });

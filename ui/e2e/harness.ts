@@ -44,6 +44,8 @@ function withTimeout<T>(p: Promise<T>, ms: number, what: string): Promise<T> {
 export interface Session {
   driver: WebDriver;
   invoke<T = unknown>(cmd: string, args?: unknown): Promise<T>;
+  // What the command was refused with; a command that succeeds fails the test.
+  failure(cmd: string, args?: unknown): Promise<unknown>;
   close(): Promise<void>;
 }
 
@@ -87,6 +89,11 @@ export async function startApp(binary = APP, env: Record<string, string> = {}): 
         const r = await invokeRaw<T>(cmd, args);
         if ("err" in r) throw r.err;
         return r.ok as T;
+      },
+      async failure(cmd: string, args?: unknown) {
+        const r = await invokeRaw(cmd, args);
+        if ("err" in r) return r.err;
+        throw new Error(`${cmd} did not fail`);
       },
       async close() {
         const apps = childrenOf(server.pid);

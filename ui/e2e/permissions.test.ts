@@ -89,15 +89,6 @@ afterAll(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-async function failure(cmd: string, args?: unknown): Promise<unknown> {
-  try {
-    await app.invoke(cmd, args);
-  } catch (e) {
-    return e;
-  }
-  throw new Error(`${cmd} did not fail`);
-}
-
 describe("the grants", () => {
   it.each([
     "plugin:shell|spawn",
@@ -109,7 +100,7 @@ describe("the grants", () => {
     "plugin:webview|create_webview",
     "plugin:opener|open_path",
   ])("refuse %s", async (key) => {
-    expect(await failure(key, {})).toBe(`Command ${key} not allowed by ACL`);
+    expect(await app.failure(key, {})).toBe(`Command ${key} not allowed by ACL`);
   });
 
   it("answer the version", async () => {
@@ -139,7 +130,7 @@ describe("the grants", () => {
     expect(await darkSoon(true)).toBe(true);
     expect(await app.invoke("plugin:window|set_theme", {})).toBe(null);
     expect(await darkSoon(false)).toBe(false);
-    expect(await failure("plugin:window|set_theme", { value: "dim" })).toBe(
+    expect(await app.failure("plugin:window|set_theme", { value: "dim" })).toBe(
       "invalid args `value` for command `plugin:window|set_theme`: unknown variant `dim`, expected `light` or `dark`",
     );
     await app.driver.get("quellotone://localhost/index.html");
@@ -149,7 +140,7 @@ describe("the grants", () => {
 describe("the opener", () => {
   it("refuses URLs outside its scope", async () => {
     for (const url of ["file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/"])
-      expect(await failure("plugin:opener|open_url", { url })).toBe(`Not allowed to open url ${url}`);
+      expect(await app.failure("plugin:opener|open_url", { url })).toBe(`Not allowed to open url ${url}`);
   });
 
   it("hands web and mail links to the desktop's default handler", async () => {
@@ -187,7 +178,7 @@ describe("revealing files", () => {
   });
 
   it("refuses paths that do not exist", async () => {
-    expect(await failure("plugin:opener|reveal_item_in_dir", { paths: [join(folder, "gone.wav")] })).toBe(
+    expect(await app.failure("plugin:opener|reveal_item_in_dir", { paths: [join(folder, "gone.wav")] })).toBe(
       `Cannot reveal ${join(folder, "gone.wav")}: No such file or directory (os error 2)`,
     );
   });
@@ -346,7 +337,7 @@ describe("dropped files", () => {
 // Last: the dialog stays open, and modal, until the app ends.
 describe("the open dialog", () => {
   it("refuses options of the wrong type", async () => {
-    expect(await failure("plugin:dialog|open", { options: { multiple: "yes" } })).toBe(
+    expect(await app.failure("plugin:dialog|open", { options: { multiple: "yes" } })).toBe(
       'invalid args `options` for command `plugin:dialog|open`: `multiple`: invalid type: string "yes", expected a boolean',
     );
   });

@@ -1,16 +1,11 @@
 #include "shell/process/child.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +16,7 @@
 #include "shell/fault.h"
 #include "shell/os_error.h"
 #include "shell/process/line_splitter.h"
+#include "shell/process/raw_spawn.h"
 
 namespace qa {
 
@@ -43,107 +39,13 @@ struct EventQueue {
 // Owns the pidfd, which names this child and no other even after its pid has
 // been reused.
 struct ChildProcess {
-    int pidfd;
-
-    explicit ChildProcess(int pidfd) : pidfd(pidfd) {}
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    ~ChildProcess() { ::close(pidfd); }
+    OwnedFd pidfd;
 };
 
 namespace {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-struct Pipe {
-    UniqueFd read_end, write_end;
-};
-
-// Both ends are close-on-exec and above the standard descriptors: when this
-// process runs with a standard descriptor closed, a pipe end could otherwise
-// take its number and be overwritten while the child's streams are wired.
-Result<Pipe> make_pipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
-    Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
-    for (UniqueFd* end : {&pipe.read_end, &pipe.write_end}) {
-        if (end->get() > STDERR_FILENO) continue;
-        int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (moved < 0) return fail(os_error_text(errno));
-        end->reset(moved);
-    }
-    return pipe;
-}
-
-Result<Pipe> pipe_for(StdioMode mode) {
-    if (mode != StdioMode::Piped) return Pipe{};
-    return make_pipe();
-}
-
-struct SpawnFileActions {
-    posix_spawn_file_actions_t value;
-    SpawnFileActions() { posix_spawn_file_actions_init(&value); }
-    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&value); }
-};
-
-struct SpawnAttributes {
-    posix_spawnattr_t value;
-    SpawnAttributes() { posix_spawnattr_init(&value); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
-};
-
-// Wires one standard stream of the child; returns an error number or 0.
-int wire_stream(posix_spawn_file_actions_t* actions, StdioMode mode, int target, const UniqueFd& child_end,
-                int null_flags) {
-    switch (mode) {
-        case StdioMode::Piped:
-            return posix_spawn_file_actions_adddup2(actions, child_end.get(), target);
-        case StdioMode::Null:
-            return posix_spawn_file_actions_addopen(actions, target, "/dev/null", null_flags, 0);
-        case StdioMode::Inherited:
-            return 0;
-    }
-    return 0;
-}
-
-int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
-int pidfd_kill(int pidfd) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0)); }
-
-// Reaps exactly this child; the web view reaps children of its own, so no
-// wait may take "any child".
-Result<Terminated> reap(const ChildProcess& child) {
-    siginfo_t info{};
-    while (::waitid(P_PIDFD, static_cast<id_t>(child.pidfd), &info, WEXITED) != 0) {
-        if (errno != EINTR) return fail(os_error_text(errno));
-    }
-    if (info.si_code == CLD_EXITED) return Terminated{info.si_status};
-    return Terminated{};
-}
-
 struct OutputStream {
-    UniqueFd fd;
+    OwnedFd fd;
     LineSplitter lines;
     bool is_stdout;
 
@@ -161,7 +63,7 @@ struct OutputStream {
 
 // Reads both pipes as data arrives, so a child that fills one while the other
 // is quiet never blocks. Returns when both have ended; they are closed then.
-void read_outputs(UniqueFd out, UniqueFd err, EventQueue& queue) {
+void read_outputs(OwnedFd out, OwnedFd err, EventQueue& queue) {
     std::array<OutputStream, 2> streams{OutputStream{std::move(out), {}, true},
                                         OutputStream{std::move(err), {}, false}};
     std::array<char, 64 * 1024> buffer;
@@ -198,16 +100,14 @@ void read_outputs(UniqueFd out, UniqueFd err, EventQueue& queue) {
     }
 }
 
-void follow_child(std::shared_ptr<const ChildProcess> child, UniqueFd out, UniqueFd err,
+void follow_child(std::shared_ptr<const ChildProcess> child, OwnedFd out, OwnedFd err,
                   std::shared_ptr<EventQueue> queue) {
     pthread_setname_np(pthread_self(), "child-output");
     read_outputs(std::move(out), std::move(err), *queue);
-    auto end = reap(*child);
+    auto end = reap_pidfd(child->pidfd.get());
     if (!end) queue->push(ErrorText{end.error()});
-    queue->push(end ? *end : Terminated{});
+    queue->push(end ? Terminated{*end} : Terminated{});
 }
-
-bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 }  // namespace
 
@@ -264,75 +164,23 @@ void ChildHandle::close_stdin() {
 
 Result<void> ChildHandle::kill() const {
     if (!process_) fault("kill through a child handle that was moved from");
-    // ESRCH: the child has ended already, which is what a kill wants.
-    if (pidfd_kill(process_->pidfd) == 0 || errno == ESRCH) return {};
-    return fail(os_error_text(errno));
+    return kill_pidfd(process_->pidfd.get());
 }
 
 Result<SpawnedChild> spawn_child(const Command& command) {
-    // Arguments reach the child as C strings; a NUL would silently cut one short.
-    if (holds_nul(command.program) || std::any_of(command.args.begin(), command.args.end(), holds_nul))
-        return fail(os_error_text(EINVAL));
-
-    auto in = pipe_for(command.stdin_mode);
-    if (!in) return fail(in.error());
-    auto out = pipe_for(command.stdout_mode);
-    if (!out) return fail(out.error());
-    auto err = pipe_for(command.stderr_mode);
-    if (!err) return fail(err.error());
-
-    SpawnFileActions actions;
-    int rc = wire_stream(&actions.value, command.stdin_mode, STDIN_FILENO, in->read_end, O_RDONLY);
-    if (rc == 0) rc = wire_stream(&actions.value, command.stdout_mode, STDOUT_FILENO, out->write_end, O_WRONLY);
-    if (rc == 0) rc = wire_stream(&actions.value, command.stderr_mode, STDERR_FILENO, err->write_end, O_WRONLY);
-    // Descriptors that other code opened without close-on-exec stay out too.
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions.value, STDERR_FILENO + 1);
-    if (rc != 0) return fail(os_error_text(rc));
-
-    SpawnAttributes attributes;
-    sigset_t all_signals, no_signals;
-    sigfillset(&all_signals);
-    sigemptyset(&no_signals);
-    rc = posix_spawnattr_setsigdefault(&attributes.value, &all_signals);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attributes.value, &no_signals);
-    if (rc == 0) rc = posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (rc != 0) return fail(os_error_text(rc));
-
-    std::vector<char*> argv;
-    argv.reserve(command.args.size() + 2);
-    argv.push_back(const_cast<char*>(command.program.c_str()));
-    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    // glibc reports a failed exec (missing program, no permission) as the
-    // return value, so the caller gets the system's reason.
-    pid_t pid = 0;
-    rc = ::posix_spawn(&pid, command.program.c_str(), &actions.value, &attributes.value, argv.data(), environ);
-    if (rc != 0) return fail(os_error_text(rc));
-    in->read_end.reset();
-    out->write_end.reset();
-    err->write_end.reset();
-
-    int pidfd = pidfd_open(pid);
-    if (pidfd < 0) {
-        int open_error = errno;
-        // Not reaped yet, so the pid still names this child.
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return fail(os_error_text(open_error));
-    }
-    auto process = std::make_shared<const ChildProcess>(pidfd);
+    auto child = raw_spawn(command);
+    if (!child) return fail(child.error());
+    auto process = std::make_shared<const ChildProcess>(std::move(child->pidfd));
     auto queue = std::make_shared<EventQueue>();
     try {
-        std::thread(follow_child, process, std::move(out->read_end), std::move(err->read_end), queue).detach();
+        std::thread(follow_child, process, std::move(child->stdout_fd), std::move(child->stderr_fd), queue).detach();
     } catch (const std::system_error& e) {
         // Nobody would reap the child; end it here.
-        pidfd_kill(pidfd);
-        (void)reap(*process);
+        (void)kill_pidfd(process->pidfd.get());
+        (void)reap_pidfd(process->pidfd.get());
         return fail(os_error_text(e.code().value()));
     }
-    return SpawnedChild{ChildHandle(std::move(process), in->write_end.release()), ChildEvents(std::move(queue))};
+    return SpawnedChild{ChildHandle(std::move(process), child->stdin_fd.release()), ChildEvents(std::move(queue))};
 }
 
 }  // namespace qa

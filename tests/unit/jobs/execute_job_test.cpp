@@ -122,8 +122,9 @@ TEST_F(ExecuteJob, WritesEachToolsOutput) {
         for (const auto& e : events) EXPECT_EQ(e, (ProgressEvent{id, c.label, e.percent})) << c.name;
         EXPECT_EQ(events.front().percent, 0.0) << c.name;
         // An MP3's length is only estimated, so its last report may fall short.
-        if (c.input.extension() != ".mp3" && c.input.extension() != ".MP3")
+        if (c.input.extension() != ".mp3" && c.input.extension() != ".MP3") {
             EXPECT_EQ(events.back().percent, 100.0) << c.name;
+        }
     }
 }
 
