@@ -1,0 +1,169 @@
+// Measures how long the real window takes to list 1,000 dropped audio files:
+// from the X drop to the frame that shows all 1,000 rows (goal: under 1 s).
+// Usage: node bench/drop-1000.mjs [runs]     (default 7; starts its own Xvfb)
+//   env QA_BUILD_DIR: the build folder with quellotone-audio and x-desktop
+//
+// The drop goes through the real XDND path (build/x-desktop, line-buffered so
+// that its last "status" line, printed right before it sends XdndDrop, marks
+// the drop). The page notes when the drag-drop event reaches it, when the
+// 1,000th row enters the DOM and when the next frame is out; all on the wall
+// clock (Date.now) of the same machine.
+import { spawn } from "node:child_process";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { createServer } from "node:net";
+import { fileURLToPath } from "node:url";
+import { Builder, By, Capabilities } from "selenium-webdriver";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const buildDir = resolve(process.env.QA_BUILD_DIR ?? resolve(here, "../../build"));
+const app = resolve(buildDir, "quellotone-audio");
+const xDesktop = resolve(buildDir, "x-desktop");
+const runs = Number(process.argv[2] ?? 7);
+const COUNT = 1000;
+const ROWS = ':is([role="list"], [role="listbox"]) > .row-item';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const freePort = () =>
+  new Promise((ok) => {
+    const srv = createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => ok(port));
+    });
+  });
+
+// A display of its own, so that the drag finds this window alone.
+function startXvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  return new Promise((ok, bad) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) ok({ xvfb, display: ":" + text.trim() });
+    });
+    xvfb.once("exit", () => bad(new Error("Xvfb ended")));
+  });
+}
+
+async function until(what, read, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await read();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what} timed out`);
+    await sleep(20);
+  }
+}
+
+/** Drags and drops the paths; resolves to the wall time right before XdndDrop was sent. */
+function drop(display, paths) {
+  return new Promise((ok, bad) => {
+    const child = spawn("stdbuf", ["-oL", xDesktop, "drag", "Quellotone Audio", "640", "300", "drop", ...paths], {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, DISPLAY: display },
+    });
+    let statuses = 0;
+    let droppedAt = null;
+    let out = "";
+    let err = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const lines = out.split("\n");
+      out = lines.pop();
+      for (const line of lines) {
+        // x-desktop sends XdndDrop right after the third position's status.
+        if (line.startsWith("status") && ++statuses === 3) droppedAt = Date.now();
+        if (line.startsWith("finished") && line !== "finished accept") err += `drop: ${line}\n`;
+      }
+    });
+    child.stderr.on("data", (d) => (err += d));
+    child.once("exit", (code) => {
+      if (code !== 0 || droppedAt === null || err) bad(new Error(`x-desktop failed (${code}): ${err}`));
+      else ok(droppedAt);
+    });
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const dir = mkdtempSync(join(tmpdir(), "qa-bench-drop-"));
+const { xvfb, display } = await startXvfb();
+const port = await freePort();
+const server = spawn("WebKitWebDriver", [`--port=${port}`], {
+  stdio: "ignore",
+  env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(dir, "data") },
+});
+let driver;
+try {
+  // One real tone, then 1,000 copies: the list only looks at the names.
+  const source = join(dir, "tone.wav");
+  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:d=0.2:r=48000", "-y", source]);
+  const folder = join(dir, "Field recordings 2024 - Session with a long folder name");
+  execFileSync("mkdir", ["-p", folder]);
+  const paths = [];
+  for (let i = 0; i < COUNT; i++) {
+    const path = join(folder, `take ${String(i + 1).padStart(4, "0")} - room tone.wav`);
+    copyFileSync(source, path);
+    paths.push(path);
+  }
+
+  const url = `http://127.0.0.1:${port}`;
+  await until("WebKitWebDriver", () => fetch(url + "/status").then((r) => r.ok, () => false), 10_000);
+  const caps = new Capabilities();
+  caps.setBrowserName("quellotone-audio");
+  caps.set("webkitgtk:browserOptions", { binary: app, args: ["--automation"] });
+  driver = await new Builder().usingServer(url).withCapabilities(caps).build();
+  await driver.manage().setTimeouts({ script: 60_000 });
+  await until("the page", () =>
+    driver.executeScript("return document.readyState === 'complete' && !!window.__shell__ && !!document.querySelector('#root > *');"),
+  );
+  execFileSync(xDesktop, ["wait", "Quellotone Audio"], { env: { ...process.env, DISPLAY: display } });
+
+  // A listener of its own next to the page's: when the drop event reaches the page.
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    window.__bench = {};
+    window.__shell__.listen("drag-drop", () => { window.__bench.eventAt ??= Date.now(); }).then(() => done(), done);`);
+
+  const results = [];
+  for (let run = 0; run < runs; run++) {
+    await driver.executeScript(
+      `const [rows, count] = arguments;
+       const b = (window.__bench = { eventAt: null, rowsAt: null, frameAt: null });
+       const observer = new MutationObserver(() => {
+         if (b.rowsAt !== null || document.querySelectorAll(rows).length < count) return;
+         b.rowsAt = Date.now();
+         observer.disconnect();
+         // The frame with the rows is out once the task after its animation frame runs.
+         requestAnimationFrame(() => setTimeout(() => (b.frameAt = Date.now()), 0));
+       });
+       observer.observe(document.body, { subtree: true, childList: true });`,
+      ROWS,
+      COUNT,
+    );
+    const droppedAt = await drop(display, paths);
+    const b = await until("1,000 rows", () => driver.executeScript("return window.__bench.frameAt && window.__bench"));
+    const r = { event: b.eventAt - droppedAt, rows: b.rowsAt - droppedAt, frame: b.frameAt - droppedAt };
+    results.push(r);
+    console.log(`run ${run + 1}: drop event in page ${r.event} ms, 1,000 rows in DOM ${r.rows} ms, shown ${r.frame} ms`);
+
+    await driver.findElement(By.xpath('//button[normalize-space()="Clear list" or @aria-label="Clear list"]')).click();
+    await until("the list empties", () => driver.executeScript(`return document.querySelectorAll(arguments[0]).length === 0`, ROWS));
+    await sleep(300);
+  }
+  const m = (k) => median(results.map((r) => r[k]));
+  console.log(`drop of ${COUNT} files, ${runs} runs (ms to shown): ${results.map((r) => r.frame).join(" ")}`);
+  console.log(`median: event ${m("event")} ms, rows in DOM ${m("rows")} ms, shown ${m("frame")} ms (goal < 1000 ms)`);
+} finally {
+  await driver?.quit().catch(() => {});
+  server.kill();
+  await sleep(300);
+  xvfb.kill();
+  rmSync(dir, { recursive: true, force: true });
+}
