@@ -12,54 +12,13 @@ import { spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
-import { join, resolve, dirname } from "node:path";
-import { createServer } from "node:net";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { Builder, By, Capabilities } from "selenium-webdriver";
+import { app, xDesktop, sleep, median, freePort, startXvfb, until } from "./bench-support.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const buildDir = resolve(process.env.QA_BUILD_DIR ?? resolve(here, "../../build"));
-const app = resolve(buildDir, "quellotone-audio");
-const xDesktop = resolve(buildDir, "x-desktop");
 const runs = Number(process.argv[2] ?? 7);
 const COUNT = 1000;
 const ROWS = ':is([role="list"], [role="listbox"]) > .row-item';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-const freePort = () =>
-  new Promise((ok) => {
-    const srv = createServer();
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => ok(port));
-    });
-  });
-
-// A display of its own, so that the drag finds this window alone.
-function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  return new Promise((ok, bad) => {
-    let text = "";
-    xvfb.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) ok({ xvfb, display: ":" + text.trim() });
-    });
-    xvfb.once("exit", () => bad(new Error("Xvfb ended")));
-  });
-}
-
-async function until(what, read, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`${what} timed out`);
-    await sleep(20);
-  }
-}
 
 /** Drags and drops the paths; resolves to the wall time right before XdndDrop was sent. */
 function drop(display, paths) {
@@ -89,8 +48,6 @@ function drop(display, paths) {
     });
   });
 }
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const dir = mkdtempSync(join(tmpdir(), "qa-bench-drop-"));
 const { xvfb, display } = await startXvfb();

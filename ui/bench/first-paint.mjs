@@ -9,27 +9,15 @@
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { createServer } from "node:net";
-import { resolve, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+import { resolve } from "node:path";
 import { Builder, Capabilities } from "selenium-webdriver";
+import { app, freePort } from "./bench-support.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const app = resolve(process.env.QA_BUILD_DIR ?? resolve(here, "../../build"), "quellotone-audio");
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 9);
 const stored = process.argv.includes("--stored");
 // Each measurement series gets a data folder of its own, away from the user's.
 const dataHome = mkdtempSync(resolve(tmpdir(), "first-paint-"));
 const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
-
-const freePort = () =>
-  new Promise((ok) => {
-    const srv = createServer();
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => ok(port));
-    });
-  });
 
 function processStartEpochMs(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, "utf8");

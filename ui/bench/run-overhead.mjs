@@ -15,58 +15,16 @@
 // finds the caches warmer.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { Builder, By, Capabilities } from "selenium-webdriver";
+import { app, xDesktop, sleep, median, freePort, startXvfb, until } from "./bench-support.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const buildDir = resolve(process.env.QA_BUILD_DIR ?? resolve(here, "../../build"));
-const app = resolve(buildDir, "quellotone-audio");
-const xDesktop = resolve(buildDir, "x-desktop");
 const rounds = Number(process.argv[2] ?? 5);
 const COUNT = 50;
 const ROWS = '[role="list"] > .row-item';
 // What the window sends by default for Convert.
 const ACTION = { kind: "convert", format: "mp3", bitrate: "192k" };
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-const freePort = () =>
-  new Promise((ok) => {
-    const srv = createServer();
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => ok(port));
-    });
-  });
-
-// A display of its own, so that the drag finds this window alone.
-function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  return new Promise((ok, bad) => {
-    let text = "";
-    xvfb.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) ok({ xvfb, display: ":" + text.trim() });
-    });
-    xvfb.once("exit", () => bad(new Error("Xvfb ended")));
-  });
-}
-
-async function until(what, read, ms = 120_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`${what} timed out`);
-    await sleep(20);
-  }
-}
 
 const dir = mkdtempSync(join(tmpdir(), "qa-bench-run-"));
 const sources = join(dir, "in");
