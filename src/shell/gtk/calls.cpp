@@ -48,19 +48,28 @@ void GtkApp::handle_call(Invoke& call, Window& from, bool from_app_page) {
     if (!taken) call.answer.error("Command " + name + " not found");
 }
 
-bool GtkApp::handle_event_plugin(Invoke& call, std::string_view command, Window& from) {
-    if (command != "listen" && command != "unlisten") return false;
-    auto event = arg_string(call, "event");
-    if (!event) return call.answer.error(event.error()), true;
-    auto id = arg_value(call, command == "listen" ? "handler" : "eventId");
-    if (!id) return call.answer.error(id.error()), true;
+namespace {
 
-    if (command == "listen") {
+// Records or forgets one listener of the calling page; the answer is its id.
+void answer_listener_call(Invoke& call, bool listen, Window& from) {
+    auto event = arg_string(call, "event");
+    if (!event) return call.answer.error(event.error());
+    auto id = arg_value(call, listen ? "handler" : "eventId");
+    if (!id) return call.answer.error(id.error());
+
+    if (listen) {
         from.listened_events.insert(*event);
     } else if (auto it = from.listened_events.find(*event); it != from.listened_events.end()) {
         from.listened_events.erase(it);
     }
     call.answer.json_text(compact_json(**id));
+}
+
+}  // namespace
+
+bool GtkApp::handle_event_plugin(Invoke& call, std::string_view command, Window& from) {
+    if (command != "listen" && command != "unlisten") return false;
+    answer_listener_call(call, command == "listen", from);
     return true;
 }
 

@@ -25,10 +25,12 @@ bool GtkApp::handle_app_plugin(Invoke& call, std::string_view command) {
     return true;
 }
 
-bool GtkApp::handle_window_plugin(Invoke& call, std::string_view command) {
-    if (command != "set_theme") return false;
+namespace {
+
+// null follows the desktop's preference again; "light" and "dark" set it.
+void set_theme(Invoke& call) {
     auto value = arg_value(call, "value");
-    if (!value && std::holds_alternative<Bytes>(call.payload)) return call.answer.error(value.error()), true;
+    if (!value && std::holds_alternative<Bytes>(call.payload)) return call.answer.error(value.error());
 
     constexpr const char* PREFER_DARK = "gtk-application-prefer-dark-theme";
     GtkSettings* settings = gtk_settings_get_default();
@@ -41,9 +43,16 @@ bool GtkApp::handle_window_plugin(Invoke& call, std::string_view command) {
             (*value)->is_string()
                 ? "unknown variant `" + (*value)->get<std::string>() + "`, expected `light` or `dark`"
                 : invalid_type(**value, "a theme");
-        return call.answer.error(arg_error(call.command, "value", detail)), true;
+        return call.answer.error(arg_error(call.command, "value", detail));
     }
     call.answer.json_text("null");
+}
+
+}  // namespace
+
+bool GtkApp::handle_window_plugin(Invoke& call, std::string_view command) {
+    if (command != "set_theme") return false;
+    set_theme(call);
     return true;
 }
 

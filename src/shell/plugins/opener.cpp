@@ -131,9 +131,14 @@ public:
     }
 
     bool handle(Invoke& call, std::string_view command) override {
-        if (command == "open_url") return open_url(call, scope_), true;
-        if (command == "reveal_item_in_dir") return reveal(call), true;
-        return false;
+        if (command == "open_url") {
+            open_url(call, scope_);
+        } else if (command == "reveal_item_in_dir") {
+            reveal(call);
+        } else {
+            return false;
+        }
+        return true;
     }
 
 private:
