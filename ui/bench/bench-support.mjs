@@ -1,9 +1,10 @@
 // What the window benchmarks share: where the build is, a display of their
 // own, a free port for WebKitWebDriver, and small waiting helpers.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { Builder, Capabilities } from "selenium-webdriver";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const buildDir = resolve(process.env.QA_BUILD_DIR ?? resolve(here, "../../build"));
@@ -45,4 +46,29 @@ export async function until(what, read, ms = 120_000) {
     if (Date.now() > end) throw new Error(`${what} timed out`);
     await sleep(20);
   }
+}
+
+// WebKitWebDriver on a free port, for the app on that display with its own data folder.
+export async function startDriverServer(display, dataHome) {
+  const port = await freePort();
+  const server = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: "ignore",
+    env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: dataHome },
+  });
+  return { server, url: `http://127.0.0.1:${port}` };
+}
+
+// Starts the app through the server and waits until its page and window are up.
+export async function openWindow(url, display, scriptTimeout) {
+  await until("WebKitWebDriver", () => fetch(url + "/status").then((r) => r.ok, () => false), 10_000);
+  const caps = new Capabilities();
+  caps.setBrowserName("quellotone-audio");
+  caps.set("webkitgtk:browserOptions", { binary: app, args: ["--automation"] });
+  const driver = await new Builder().usingServer(url).withCapabilities(caps).build();
+  await driver.manage().setTimeouts({ script: scriptTimeout });
+  await until("the page", () =>
+    driver.executeScript("return document.readyState === 'complete' && !!window.__shell__ && !!document.querySelector('#root > *');"),
+  );
+  execFileSync(xDesktop, ["wait", "Quellotone Audio"], { env: { ...process.env, DISPLAY: display } });
+  return driver;
 }

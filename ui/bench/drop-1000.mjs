@@ -8,13 +8,12 @@
 // the drop). The page notes when the drag-drop event reaches it, when the
 // 1,000th row enters the DOM and when the next frame is out; all on the wall
 // clock (Date.now) of the same machine.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
-import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Builder, By, Capabilities } from "selenium-webdriver";
-import { app, xDesktop, sleep, median, freePort, startXvfb, until } from "./bench-support.mjs";
+import { By } from "selenium-webdriver";
+import { xDesktop, sleep, median, startXvfb, until, startDriverServer, openWindow } from "./bench-support.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
 const COUNT = 1000;
@@ -51,11 +50,7 @@ function drop(display, paths) {
 
 const dir = mkdtempSync(join(tmpdir(), "qa-bench-drop-"));
 const { xvfb, display } = await startXvfb();
-const port = await freePort();
-const server = spawn("WebKitWebDriver", [`--port=${port}`], {
-  stdio: "ignore",
-  env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(dir, "data") },
-});
+const { server, url } = await startDriverServer(display, join(dir, "data"));
 let driver;
 try {
   // One real tone, then 1,000 copies: the list only looks at the names.
@@ -70,17 +65,7 @@ try {
     paths.push(path);
   }
 
-  const url = `http://127.0.0.1:${port}`;
-  await until("WebKitWebDriver", () => fetch(url + "/status").then((r) => r.ok, () => false), 10_000);
-  const caps = new Capabilities();
-  caps.setBrowserName("quellotone-audio");
-  caps.set("webkitgtk:browserOptions", { binary: app, args: ["--automation"] });
-  driver = await new Builder().usingServer(url).withCapabilities(caps).build();
-  await driver.manage().setTimeouts({ script: 60_000 });
-  await until("the page", () =>
-    driver.executeScript("return document.readyState === 'complete' && !!window.__shell__ && !!document.querySelector('#root > *');"),
-  );
-  execFileSync(xDesktop, ["wait", "Quellotone Audio"], { env: { ...process.env, DISPLAY: display } });
+  driver = await openWindow(url, display, 60_000);
 
   // A listener of its own next to the page's: when the drop event reaches the page.
   await driver.executeAsyncScript(`

@@ -13,12 +13,12 @@
 // Overhead per file = (window's run - sum of the direct run_job calls) / 50.
 // The order of the two alternates from round to round so that neither always
 // finds the caches warmer.
-import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Builder, By, Capabilities } from "selenium-webdriver";
-import { app, xDesktop, sleep, median, freePort, startXvfb, until } from "./bench-support.mjs";
+import { By } from "selenium-webdriver";
+import { xDesktop, sleep, median, startXvfb, until, startDriverServer, openWindow } from "./bench-support.mjs";
 
 const rounds = Number(process.argv[2] ?? 5);
 const COUNT = 50;
@@ -32,11 +32,7 @@ const directOut = join(dir, "direct");
 mkdirSync(sources);
 mkdirSync(directOut);
 const { xvfb, display } = await startXvfb();
-const port = await freePort();
-const server = spawn("WebKitWebDriver", [`--port=${port}`], {
-  stdio: "ignore",
-  env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(dir, "data") },
-});
+const { server, url } = await startDriverServer(display, join(dir, "data"));
 let driver;
 try {
   const paths = [];
@@ -53,17 +49,7 @@ try {
     for (const name of readdirSync(directOut)) rmSync(join(directOut, name));
   };
 
-  const url = `http://127.0.0.1:${port}`;
-  await until("WebKitWebDriver", () => fetch(url + "/status").then((r) => r.ok, () => false), 10_000);
-  const caps = new Capabilities();
-  caps.setBrowserName("quellotone-audio");
-  caps.set("webkitgtk:browserOptions", { binary: app, args: ["--automation"] });
-  driver = await new Builder().usingServer(url).withCapabilities(caps).build();
-  await driver.manage().setTimeouts({ script: 300_000 });
-  await until("the page", () =>
-    driver.executeScript("return document.readyState === 'complete' && !!window.__shell__ && !!document.querySelector('#root > *');"),
-  );
-  execFileSync(xDesktop, ["wait", "Quellotone Audio"], { env: { ...process.env, DISPLAY: display } });
+  driver = await openWindow(url, display, 300_000);
 
   const button = (label) => driver.findElement(By.xpath(`//button[normalize-space()="${label}" or @aria-label="${label}"]`));
   await driver.findElement(By.xpath('//aside//button[normalize-space()="Convert"]')).click();
